@@ -123,7 +123,8 @@ std::unique_ptr<TempDir> text_recognition::folder;
 // dimension's arrow, which the engine reads as a 1 and which stays geometry; a sheet's title block with
 // labels ending in colons beside a chevron, which Japanese reads as two kana and which stays geometry; a
 // frame's zone letter in its left and right margins (the two margins' pieces side by side); a word of one
-// digit before a fraction.
+// digit before a fraction; a small value under the pieces of its dimension's lines between crossings, which
+// make one large square group just above it.
 TEST(text_crops, each_crop_reads_its_line_or_none) {
     const std::string folder = std::string(KELVARIN_TEST_DATA_DIR) + "/text-crops/";
     std::ifstream listing(folder + "cases.txt");

@@ -204,13 +204,33 @@ void dropBalloonRings(std::vector<Glyph>& glyphs, std::int32_t smallest) {
     glyphs.resize(kept);
 }
 
+// The median of the glyphs' longer sides, dust aside: about the height of the page's most common text.
+double typicalSize(const std::vector<Glyph>& glyphs, std::int32_t smallest) {
+    std::vector<std::int32_t> sizes;
+    for (const Glyph& g : glyphs) {
+        if (std::max(g.width(), g.height()) >= smallest / 2) {
+            sizes.push_back(std::max(g.width(), g.height()));
+        }
+    }
+    if (sizes.empty()) {
+        return 0;
+    }
+    const auto middle = sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2);
+    std::nth_element(sizes.begin(), middle, sizes.end());
+    return *middle;
+}
+
 // Joins the pieces of one glyph (the radical and the body of a kanji, the strokes of 言) while the glyph
-// they make stays about square and no larger than its largest piece by much; letters side by side make a
-// wide box and stay apart. Nearest pieces first.
-void joinPieces(std::vector<Glyph>& glyphs) {
+// they make stays about square, no larger than its largest piece by much and no larger than a few of the
+// page's typical glyphs; letters side by side make a wide box and stay apart, and the pieces of a
+// dimension's lines between crossings, which make a large square box, do not take in the value beside
+// them. Nearest pieces first.
+void joinPieces(std::vector<Glyph>& glyphs, std::int32_t smallest) {
     constexpr double kGreatestGap = 0.15;  // of the larger piece
     constexpr double kLongestSide = 1.25;  // of the joined box, in its shorter sides
     constexpr double kGrowth = 1.2;        // of the joined box's longer side over the larger piece's
+    constexpr double kMostTypical = 4;     // the joined box's longer side, in the page's typical glyph sizes
+    const double mostSize = kMostTypical * typicalSize(glyphs, smallest);
     std::vector<std::size_t> order(glyphs.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(),
@@ -247,7 +267,7 @@ void joinPieces(std::vector<Glyph>& glyphs) {
         const double width = std::max(into.right, from.right) - std::min(into.left, from.left) + 1;
         const double height = std::max(into.top, from.top) - std::min(into.bottom, from.bottom) + 1;
         const double larger = std::max({into.width(), into.height(), from.width(), from.height()});
-        if (std::max(width, height) <= kLongestSide * std::min(width, height) &&
+        if (std::max(width, height) <= mostSize && std::max(width, height) <= kLongestSide * std::min(width, height) &&
             std::max(width, height) <= kGrowth * larger) {
             into.left = std::min(into.left, from.left);
             into.right = std::max(into.right, from.right);
@@ -374,7 +394,7 @@ void findGlyphs(const VirtualVram& grid, const GlyphSizes& sizes, GlyphPage& pag
     // Arrows are geometry, though the engine reads them as characters.
     std::erase_if(page.glyphs, [&](const Glyph& glyph) { return isArrow(glyph, sizes.smallest / 2.0); });
     dropBalloonRings(page.glyphs, sizes.smallest);
-    joinPieces(page.glyphs);
+    joinPieces(page.glyphs, sizes.smallest);
 }
 
 }  // namespace kelvarin
