@@ -124,7 +124,8 @@ std::unique_ptr<TempDir> text_recognition::folder;
 // labels ending in colons beside a chevron, which Japanese reads as two kana and which stays geometry; a
 // frame's zone letter in its left and right margins (the two margins' pieces side by side); a word of one
 // digit before a fraction; a small value under the pieces of its dimension's lines between crossings, which
-// make one large square group just above it.
+// make one large square group just above it; a tick across the junction of a double line up and a line across,
+// whose pieces in the corners stay geometry, beside a label whose font draws O as a 0.
 TEST(text_crops, each_crop_reads_its_line_or_none) {
     const std::string folder = std::string(KELVARIN_TEST_DATA_DIR) + "/text-crops/";
     std::ifstream listing(folder + "cases.txt");
@@ -169,13 +170,14 @@ double turnBetween(double a, double b) {
 // numbers one over the other in a halved diamond, an angle turned with its degree sign and words of small
 // letters between wide word spaces, a 1 plotted as strokes in a balloon, a line on a scan turned 0.8°, a
 // small word ending in a full stop, a title whose stems are as long as a short line, words joined by an
-// underscore, a label standing on its guide line at 30°, one struck through at 330° and a value of two digits
-// just above its dimension line at 30°: each page's line is
+// underscore, a label standing on its guide line at 30°, one struck through at 330°, a value of two digits
+// just above its dimension line at 30° and a label struck through by a line across whose edge is frayed
+// along part of it: each page's line is
 // read as drawn, placed at the start of its baseline with its cap height and turn (the scan's too), and its
 // ink leaves the geometry while the line, the cell, the balloon's circle and the guide lines stay.
 TEST_F(text_recognition, lines_are_found_read_and_taken_out_of_the_geometry) {
     const std::vector<TextCase> cases = readCases(folder->path());
-    ASSERT_EQ(cases.size(), 25U);
+    ASSERT_EQ(cases.size(), 26U);
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.file);
         page = PageText{};
@@ -211,10 +213,9 @@ TEST_F(text_recognition, lines_are_found_read_and_taken_out_of_the_geometry) {
             return page.withoutText.vram.at(static_cast<std::int32_t>(std::lround(x)),
                                             static_cast<std::int32_t>(std::lround(y)));
         };
-        // A line struck through the text stays, with the cells where strokes cross it.
-        const auto struck = [&](double across) {
-            return c.geometry == "askew strike" && std::abs(across - 0.5 * c.height) < 6;
-        };
+        // A line struck through the text stays, with the cells where strokes cross it and its frayed edge.
+        const bool struckThrough = c.geometry == "askew strike" || c.geometry == "frayed strike";
+        const auto struck = [&](double across) { return struckThrough && std::abs(across - 0.5 * c.height) < 6; };
         int left = 0;
         for (double along = 0; along < c.height; along += 1) {
             for (double across = 0.2 * c.height; across < 0.8 * c.height; across += 1) {
@@ -237,7 +238,7 @@ TEST_F(text_recognition, lines_are_found_read_and_taken_out_of_the_geometry) {
             EXPECT_EQ(cellAt(-40, -2) + cellAt(c.height, -2) + cellAt(4 * c.height, -2), 3);
         } else if (c.geometry == "askew line below") {
             EXPECT_EQ(cellAt(-40, -9) + cellAt(c.height, -9), 2);
-        } else if (c.geometry == "askew strike") {
+        } else if (struckThrough) {
             EXPECT_EQ(cellAt(-40, c.height / 2) + cellAt(c.height, c.height / 2) + cellAt(4 * c.height, c.height / 2),
                       3);
         } else if (c.geometry == "circle") {

@@ -25,6 +25,7 @@ struct Glyph {
     std::int64_t cells = 0;
     std::vector<LineSegment> runs;  // its row runs, one cell high each
     bool largeLetter = false;       // taken in for its height though a stroke of it is as long as a line
+    bool inCorner = false;          // touches a line across and a line up set aside
     // The long line at another angle that it touches, set aside, or stands beside, if any: its number and
     // direction (0° to 180°), and whether it touched it.
     std::int32_t guide = -1;

@@ -106,7 +106,11 @@ bool mayBeText(const std::vector<Glyph>& glyphs, const std::vector<std::size_t>&
                                return glyphSize(glyphs[i]) < sizes.smallest / 2.0 ||
                                       (isOpenStroke(glyphs[i]) && !runsAcrossOrUp(glyphs[i]));
                            });
-    return longest >= sizes.smallest && !(rings == 1 && others == 0) && !ofBars && !ofStrokes;
+    // The pieces of a tick across the junction of two lines lie in its corners.
+    const bool ofCornerPieces = rings + others <= 2 && std::all_of(members.begin(), members.end(), [&](std::size_t i) {
+                                    return glyphSize(glyphs[i]) < sizes.smallest / 2.0 || glyphs[i].inCorner;
+                                });
+    return longest >= sizes.smallest && !(rings == 1 && others == 0) && !ofBars && !ofStrokes && !ofCornerPieces;
 }
 
 }  // namespace kelvarin

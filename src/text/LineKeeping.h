@@ -26,7 +26,8 @@ void dropMarks(const std::vector<Glyph>& glyphs, std::vector<std::size_t>& membe
 
 // Whether the members may be a line of text: a glyph as long as the smallest, and neither a ring alone (but
 // for dust; a circle, a small hole's, not an O), nor mostly straight strokes (the pieces of crossing lines:
-// text has few straight glyphs), nor one or two open strokes not across or up (a piece of a line or an arc).
+// text has few straight glyphs), nor one or two open strokes not across or up (a piece of a line or an arc),
+// nor one or two glyphs each touching a line across and a line up (the pieces of a tick across their junction).
 bool mayBeText(const std::vector<Glyph>& glyphs, const std::vector<std::size_t>& members, const GlyphSizes& sizes);
 
 // The lines found, each kept when its members, marks and oversized ends dropped, may be text.

@@ -71,37 +71,6 @@ void findCrossings(const SetAsideCells& cleared, const std::vector<LineSegment>&
     }
 }
 
-// The long runs cleared in one direction, looked up by the rows (across) or columns (up) they lie in.
-class ClearedRuns {
-public:
-    ClearedRuns(std::vector<LineSegment> runs, bool across) : m_runs(std::move(runs)), m_across(across) {
-        std::sort(m_runs.begin(), m_runs.end(),
-                  [&](const LineSegment& a, const LineSegment& b) { return line(a) < line(b); });
-    }
-
-    // Whether a run has a cell in the box of cells (x0, y0) .. (x1, y1).
-    bool anyIn(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const {
-        const std::int32_t from = m_across ? y0 : x0, to = m_across ? y1 : x1;
-        const std::int32_t low = m_across ? x0 : y0, high = m_across ? x1 : y1;
-        auto it = std::lower_bound(m_runs.begin(), m_runs.end(), from,
-                                   [&](const LineSegment& run, std::int32_t at) { return line(run) < at; });
-        for (; it != m_runs.end() && line(*it) <= to; ++it) {
-            const std::int32_t start = m_across ? it->StartX : it->StartY;
-            const std::int32_t end = start + (m_across ? it->SpanX : it->SpanY) - 1;
-            if (start <= high && end >= low) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::int32_t line(const LineSegment& run) const { return m_across ? run.StartY : run.StartX; }
-
-    std::vector<LineSegment> m_runs;
-    bool m_across;
-};
-
 // The crossings away from the lines cleared the other way: where a line across meets one up, the stroke
 // crossing both there is a tick or a junction's mark, not a letter.
 std::vector<LineSegment> awayFromJunctions(const std::vector<LineSegment>& crossings, const ClearedRuns& others) {
@@ -113,6 +82,47 @@ std::vector<LineSegment> awayFromJunctions(const std::vector<LineSegment>& cross
         }
     }
     return kept;
+}
+
+// Clears the edge rows of the lines across cleared along the runs and adds them to the runs: a stretch of
+// ink the copy kept in the row beside a cleared run, along it and longer than least, is a thick or ragged
+// line's row its long runs missed (a run of the line broken where the scan frays), not a letter's stroke.
+// Edges of edges are cleared too, up to widest rows out. Lines up keep their edges: clearing those as well
+// cut more text from leaders and ticks than it freed.
+void clearEdgeRows(std::vector<LineSegment>& runs, std::int32_t least, std::int32_t widest, CleanedGrid& copy) {
+    struct Pending {
+        LineSegment run;
+        std::int32_t depth;
+    };
+    std::vector<Pending> pending;
+    for (const LineSegment& run : runs) {
+        pending.push_back({run, 1});
+    }
+    const VirtualVram& kept = copy.vram;
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        for (const std::int32_t y : {next.run.StartY - 1, next.run.StartY + 1}) {
+            if (y < 0 || y >= kept.height()) {
+                continue;
+            }
+            std::int32_t start = next.run.StartX;
+            const std::int32_t end = next.run.StartX + next.run.SpanX;
+            for (std::int32_t x = start; x <= end; ++x) {
+                if (x < end && kept.at(x, y) != 0) {
+                    continue;
+                }
+                if (x - start > least) {
+                    clearCells(copy, y, start, x - 1);
+                    runs.push_back({start, y, x - start, 1});
+                    if (next.depth < widest) {
+                        pending.push_back({runs.back(), next.depth + 1});
+                    }
+                }
+                start = x + 1;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -135,8 +145,28 @@ bool SetAsideCells::kept(std::int32_t x, std::int32_t y) const {
     return x >= 0 && y >= 0 && x < m_grid.width() && y < m_grid.height() && m_copy.at(x, y) != 0;
 }
 
-std::vector<LineSegment> stripLongRuns(const VirtualVram& grid, std::int32_t longest, std::int32_t widest,
-                                       CleanedGrid& copy, Toolkit& toolkit) {
+ClearedRuns::ClearedRuns(std::vector<LineSegment> runs, bool across) : m_runs(std::move(runs)), m_across(across) {
+    std::sort(m_runs.begin(), m_runs.end(),
+              [&](const LineSegment& a, const LineSegment& b) { return line(a) < line(b); });
+}
+
+bool ClearedRuns::anyIn(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const {
+    const std::int32_t from = m_across ? y0 : x0, to = m_across ? y1 : x1;
+    const std::int32_t low = m_across ? x0 : y0, high = m_across ? x1 : y1;
+    auto it = std::lower_bound(m_runs.begin(), m_runs.end(), from,
+                               [&](const LineSegment& run, std::int32_t at) { return line(run) < at; });
+    for (; it != m_runs.end() && line(*it) <= to; ++it) {
+        const std::int32_t start = m_across ? it->StartX : it->StartY;
+        const std::int32_t end = start + (m_across ? it->SpanX : it->SpanY) - 1;
+        if (start <= high && end >= low) {
+            return true;
+        }
+    }
+    return false;
+}
+
+StrippedLines stripLongRuns(const VirtualVram& grid, std::int32_t longest, std::int32_t edgeLength, std::int32_t widest,
+                            CleanedGrid& copy, Toolkit& toolkit) {
     std::vector<LineSegment> across, up, runs;
     for (std::int32_t y = 0; y < grid.height(); ++y) {
         toolkit.doEvents(grid.wordsPerRow());
@@ -163,15 +193,17 @@ std::vector<LineSegment> stripLongRuns(const VirtualVram& grid, std::int32_t lon
             }
         }
     }
+    clearEdgeRows(across, edgeLength, widest, copy);
     const SetAsideCells cleared(grid, copy.vram);
     std::vector<LineSegment> acrossCrossings, upCrossings;
     findCrossings(cleared, across, true, widest, acrossCrossings);
     findCrossings(cleared, up, false, widest, upCrossings);
-    std::vector<LineSegment> givenBack = awayFromJunctions(acrossCrossings, ClearedRuns(std::move(up), false));
-    const std::vector<LineSegment> upKept = awayFromJunctions(upCrossings, ClearedRuns(std::move(across), true));
-    givenBack.insert(givenBack.end(), upKept.begin(), upKept.end());
-    setRuns(copy, givenBack);
-    return givenBack;
+    StrippedLines lines{{}, ClearedRuns(std::move(across), true), ClearedRuns(std::move(up), false)};
+    lines.givenBack = awayFromJunctions(acrossCrossings, lines.up);
+    const std::vector<LineSegment> upKept = awayFromJunctions(upCrossings, lines.across);
+    lines.givenBack.insert(lines.givenBack.end(), upKept.begin(), upKept.end());
+    setRuns(copy, lines.givenBack);
+    return lines;
 }
 
 void clearRuns(CleanedGrid& copy, const std::vector<LineSegment>& runs) {

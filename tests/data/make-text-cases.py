@@ -7,12 +7,12 @@ it measures, read upside down as "OS", values with a decimal comma across and up
 under another in a halved diamond, an angle's value turned with its degree sign, words of small letters in
 a font of wide word spaces, a 1 plotted as strokes in a balloon, a line across on a scan turned 0.8°,
 a small word ending in a full stop, a title in lettering 8 mm high without a round letter, and two words
-joined by an underscore, a label at 30° standing on its guide line and one at 330° struck through by it, and a value of two digits
-at 30° just above its dimension line.
+joined by an underscore, a label at 30° standing on its guide line and one at 330° struck through by it, a value of two digits
+at 30° just above its dimension line, and a label struck through by a line across with a frayed edge.
 Writes them as PBM files into the folder given as the only argument, with cases.txt listing
 per page: file, text, insertion x and y (dots, y from the bottom row), cap height (dots), angle
 (degrees counter-clockwise), and the geometry drawn with it (none, line, cell, circle, upright line, tag,
-stroke balloon, askew line, askew strike, askew line below; small: none, the lettering 2.2 mm high; large: none, 8 mm high).
+stroke balloon, askew line, askew strike, askew line below, frayed strike; small: none, the lettering 2.2 mm high; large: none, 8 mm high).
 Also crossings.pbm, a page of crossing lines and circles without text."""
 import math
 import pathlib
@@ -56,6 +56,7 @@ CASES = [
     ("on_an_askew_line", "SLOPE 1:12", SANS, (110, 440), 30, "askew line"),
     ("struck_askew", "MIDDLE", SANS, (150, 200), 330, "askew strike"),
     ("beside_an_askew_line", "45", SANS, (200, 400), 30, "askew line below"),
+    ("struck_frayed", "DETAIL A", SANS, (150, 320), 0, "frayed strike"),
 ]
 
 
@@ -103,8 +104,11 @@ def draw_case(name, text, path, at, angle, geometry):
         ImageDraw.Draw(layer).line((at[0] - 80, at[1] + 2, at[0] + 420, at[1] + 2), fill=0, width=4)
     elif geometry == "askew line below":
         ImageDraw.Draw(layer).line((at[0] - 150, at[1] + 9, at[0] + 250, at[1] + 9), fill=0, width=4)
-    elif geometry == "askew strike":
+    elif geometry in ("askew strike", "frayed strike"):
         ImageDraw.Draw(layer).line((at[0] - 80, at[1] - CAP // 2, at[0] + 420, at[1] - CAP // 2), fill=0, width=4)
+    if geometry == "frayed strike":
+        # A row of the line's edge along part of it, too short for a line by itself.
+        ImageDraw.Draw(layer).line((at[0] + 40, at[1] - CAP // 2 - 3, at[0] + 150, at[1] - CAP // 2 - 3), fill=0, width=2)
     layer = layer.rotate(angle, center=at, resample=Image.BICUBIC, fillcolor=255)
     page = Image.fromarray(__import__("numpy").minimum(page, layer))
     page = page.filter(ImageFilter.GaussianBlur(0.6)).point(lambda v: 0 if v < 128 else 255).convert("1")
