@@ -125,7 +125,8 @@ std::unique_ptr<TempDir> text_recognition::folder;
 // frame's zone letter in its left and right margins (the two margins' pieces side by side); a word of one
 // digit before a fraction; a small value under the pieces of its dimension's lines between crossings, which
 // make one large square group just above it; a tick across the junction of a double line up and a line across,
-// whose pieces in the corners stay geometry, beside a label whose font draws O as a 0.
+// whose pieces in the corners stay geometry, beside a label whose font draws O as a 0; a value crossed by a
+// line up between two of its digits, far from any line across, which stays one line.
 TEST(text_crops, each_crop_reads_its_line_or_none) {
     const std::string folder = std::string(KELVARIN_TEST_DATA_DIR) + "/text-crops/";
     std::ifstream listing(folder + "cases.txt");
@@ -171,19 +172,24 @@ double turnBetween(double a, double b) {
 // letters between wide word spaces, a 1 plotted as strokes in a balloon, a line on a scan turned 0.8°, a
 // small word ending in a full stop, a title whose stems are as long as a short line, words joined by an
 // underscore, a label standing on its guide line at 30°, one struck through at 330°, a value of two digits
-// just above its dimension line at 30° and a label struck through by a line across whose edge is frayed
-// along part of it: each page's line is
+// just above its dimension line at 30°, a label struck through by a line across whose edge is frayed
+// along part of it and a word in a table's cell beside the next cell's word, a cell border between them:
+// each page's line is
 // read as drawn, placed at the start of its baseline with its cap height and turn (the scan's too), and its
 // ink leaves the geometry while the line, the cell, the balloon's circle and the guide lines stay.
 TEST_F(text_recognition, lines_are_found_read_and_taken_out_of_the_geometry) {
     const std::vector<TextCase> cases = readCases(folder->path());
-    ASSERT_EQ(cases.size(), 26U);
+    ASSERT_EQ(cases.size(), 27U);
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.file);
         page = PageText{};
         recognise(c);
-        // A tag holds a 4 over the number; the page of a stroke balloon has a word beside it.
-        const std::string other = c.geometry == "tag" ? "4" : c.geometry == "stroke balloon" ? "PARTS" : "";
+        // A tag holds a 4 over the number; the page of a stroke balloon has a word beside it, a cell the word of
+        // the next cell.
+        const std::string other = c.geometry == "tag"              ? "4"
+                                  : c.geometry == "stroke balloon" ? "PARTS"
+                                  : c.geometry == "cells"          ? "DATE"
+                                                                   : "";
         ASSERT_EQ(page.texts.size(), other.empty() ? 1U : 2U);
         const auto nearest = std::min_element(page.texts.begin(), page.texts.end(), [&](const auto& a, const auto& b) {
             return length(a.insertion - c.insertion) < length(b.insertion - c.insertion);

@@ -285,21 +285,21 @@ void joinPieces(std::vector<Glyph>& glyphs, std::int32_t smallest) {
 
 // The page's ink without the long lines across and up, then those at other angles along which text runs,
 // but where strokes cross them.
-StrippedLines setAsideLines(const VirtualVram& grid, const GlyphSizes& sizes, GlyphPage& page, Toolkit& toolkit) {
+void setAsideLines(const VirtualVram& grid, const GlyphSizes& sizes, GlyphPage& page, Toolkit& toolkit) {
     copyGrid(grid, page.stripped, toolkit);
-    StrippedLines lines =
+    StrippedLines stripped =
         stripLongRuns(grid, sizes.largest, sizes.longestBar, sizes.widestLine, page.stripped, toolkit);
-    page.givenBack = std::move(lines.givenBack);
+    page.lines = std::move(stripped.lines);
+    page.givenBack = std::move(stripped.givenBack);
     AskewStrip askew =
         stripAskewLines(grid, {sizes.longestBar, sizes.largest, sizes.widestLine}, page.stripped, toolkit);
     page.givenBack.insert(page.givenBack.end(), askew.crossed.begin(), askew.crossed.end());
     page.askewLines = std::move(askew.lines);
-    return lines;
 }
 
 // Marks the glyphs that touch a line across and a line up set aside: the pieces of a tick across their
 // junction, or a letter in a table cell's corner.
-void markCorners(const StrippedLines& lines, std::vector<Glyph>& glyphs) {
+void markCorners(const SetAsideLines& lines, std::vector<Glyph>& glyphs) {
     constexpr std::int32_t kReach = 2;  // dots from the glyph's box
     for (Glyph& g : glyphs) {
         const std::int32_t x0 = g.left - kReach, y0 = g.bottom - kReach, x1 = g.right + kReach, y1 = g.top + kReach;
@@ -352,7 +352,7 @@ GlyphSizes GlyphSizes::forResolution(double dotsPerMm) {
 }
 
 void findGlyphs(const VirtualVram& grid, const GlyphSizes& sizes, GlyphPage& page, WorkerPool& pool, Toolkit& toolkit) {
-    const StrippedLines lines = setAsideLines(grid, sizes, page, toolkit);
+    setAsideLines(grid, sizes, page, toolkit);
     const Tick tick = [&toolkit] { toolkit.doEvents(kTicksPerItem); };
     const RunGroups groups(page.stripped.vram, nullptr, pool, tick);
     std::vector<Glyph> boxes(groups.groupCount());
@@ -408,7 +408,7 @@ void findGlyphs(const VirtualVram& grid, const GlyphSizes& sizes, GlyphPage& pag
     std::erase_if(page.glyphs, [&](const Glyph& glyph) { return isArrow(glyph, sizes.smallest / 2.0); });
     dropBalloonRings(page.glyphs, sizes.smallest);
     joinPieces(page.glyphs, sizes.smallest);
-    markCorners(lines, page.glyphs);
+    markCorners(page.lines, page.glyphs);
 }
 
 }  // namespace kelvarin

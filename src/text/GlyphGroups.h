@@ -9,6 +9,7 @@
 #include "convert/LineSegmentList.h"
 #include "convert/VirtualVram.h"
 #include "text/AskewLines.h"
+#include "text/LongRuns.h"
 
 namespace kelvarin {
 
@@ -57,6 +58,7 @@ struct GlyphSizes {
 // that text may touch) but where strokes cross them, and the glyph-sized groups of what is left.
 struct GlyphPage {
     CleanedGrid stripped;
+    SetAsideLines lines;                 // the long lines across and up
     std::vector<LineSegment> givenBack;  // the cells of the long runs given back to the strokes crossing them
     std::vector<Glyph> glyphs;
     std::vector<AskewLine> askewLines;  // the long lines at other angles set aside

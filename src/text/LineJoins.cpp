@@ -33,6 +33,28 @@ struct Box {
     Extent across;
 };
 
+// Whether a table's cell border stands in the gap along between two extents: a line set aside crossing
+// the band across both hold, with lines the other way within the band's height on both sides of it (the
+// cell's top and bottom), as between the words of neighbouring cells. A line of the drawing struck through
+// a value, between two of its characters, has no such neighbours.
+bool wallBetween(const SetAsideLines& walls, bool upright, Extent alongA, Extent alongB, Extent acrossA,
+                 Extent acrossB) {
+    const std::int32_t gapLow = std::min(alongA.high, alongB.high) + 1;
+    const std::int32_t gapHigh = std::max(alongA.low, alongB.low) - 1;
+    const std::int32_t low = std::max(acrossA.low, acrossB.low), high = std::min(acrossA.high, acrossB.high);
+    if (gapLow > gapHigh || low > high) {
+        return false;
+    }
+    const std::int32_t reach = std::max(acrossA.high, acrossB.high) - std::min(acrossA.low, acrossB.low) + 1;
+    const ClearedRuns& crossing = upright ? walls.across : walls.up;
+    const ClearedRuns& sides = upright ? walls.up : walls.across;
+    const auto any = [&](const ClearedRuns& runs, std::int32_t along0, std::int32_t across0, std::int32_t along1,
+                         std::int32_t across1) {
+        return upright ? runs.anyIn(across0, along0, across1, along1) : runs.anyIn(along0, across0, along1, across1);
+    };
+    return any(crossing, gapLow, low, gapHigh, high) && any(sides, gapLow, low - reach, gapHigh, high + reach);
+}
+
 // The boxes of the lines joined along rows (upright false) or columns, by their roots: a line has two
 // marked glyphs or more.
 struct LineBoxes {
@@ -170,8 +192,8 @@ bool similarSizes(double a, double b, double smallest) {
     return std::min(a, b) < smallest || std::max(a, b) <= kGreatestSizeRatio * std::min(a, b);
 }
 
-GlyphSets joinAligned(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright,
-                      double smallest) {
+GlyphSets joinAligned(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, double smallest,
+                      const SetAsideLines& walls) {
     GlyphSets sets(glyphs.size());
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
@@ -207,7 +229,8 @@ GlyphSets joinAligned(const std::vector<Glyph>& glyphs, const std::vector<bool>&
                 gap <= kGapPerHeight * height || (gap <= kPointGapPerHeight * height && bAlong.low > aAlong.high &&
                                                   pointBetween(glyphs, dust, upright, a, b));
             if (near && overlap >= kLeastOverlap * std::min(aAcross.size(), bAcross.size()) &&
-                similarSizes(aAcross.size(), bAcross.size(), smallest)) {
+                similarSizes(aAcross.size(), bAcross.size(), smallest) &&
+                !wallBetween(walls, upright, aAlong, bAlong, aAcross, bAcross)) {
                 sets.join(order[j], order[i]);
             }
         }
@@ -308,7 +331,7 @@ void joinUnderscores(const std::vector<Glyph>& glyphs, const std::vector<bool>& 
 }
 
 void joinLoneWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, GlyphSets& sets,
-                   double smallest) {
+                   double smallest, const SetAsideLines& walls) {
     const LineBoxes found = lineBoxes(glyphs, marked, upright, sets);
     for (std::size_t i = 0; i < sets.size(); ++i) {
         if (!marked[i] || found.members[sets.find(i)] != 1 || glyphSize(glyphs[i]) < smallest / 2) {
@@ -325,7 +348,7 @@ void joinLoneWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& ma
             const bool letterWide = a.size() >= kNarrowWord * c.size() && a.size() < kSquareWord * c.size();
             if (letterWide && gap >= 0 && gap <= kWordSpacePerHeight * height &&
                 height <= kSameLineHeights * std::min(c.size(), box.across.size()) &&
-                overlap >= kWordOverlap * height) {
+                overlap >= kWordOverlap * height && !wallBetween(walls, upright, a, box.along, c, box.across)) {
                 sets.join(line, i);
                 break;
             }
@@ -333,7 +356,8 @@ void joinLoneWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& ma
     }
 }
 
-void joinWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, GlyphSets& sets) {
+void joinWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, GlyphSets& sets,
+               const SetAsideLines& walls) {
     const LineBoxes found = lineBoxes(glyphs, marked, upright, sets);
     const auto& boxes = found.boxes;
     for (std::size_t i = 0; i < found.lines.size(); ++i) {
@@ -350,7 +374,8 @@ void joinWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked
             // A word of small letters alone (an, is) stands within the band of its neighbour's ascenders
             // and descenders.
             const bool smallLetters = height <= kSmallLetterWords * lower && overlap >= lower - 1;
-            if (b.along.low > a.along.high && ((sameHeight && overlap >= kWordOverlap * height) || smallLetters)) {
+            if (b.along.low > a.along.high && ((sameHeight && overlap >= kWordOverlap * height) || smallLetters) &&
+                !wallBetween(walls, upright, a.along, b.along, a.across, b.across)) {
                 sets.join(found.lines[i], found.lines[j]);
             }
         }

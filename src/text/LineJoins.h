@@ -6,6 +6,7 @@
 
 #include "common/DisjointSets.h"
 #include "text/GlyphGroups.h"
+#include "text/LongRuns.h"
 
 namespace kelvarin {
 
@@ -19,8 +20,13 @@ double glyphSize(const Glyph& g);
 // neither is much larger than the other.
 bool similarSizes(double a, double b, double smallest);
 
+// The joins below do not reach across a line of the drawing set aside (walls): a line up between two
+// glyphs of a row, a line across between two of a column, as a table's cell border between the words of
+// neighbouring cells.
+
 // Joins the marked glyphs that neighbour each other along rows (upright false) or columns (true).
-GlyphSets joinAligned(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, double smallest);
+GlyphSets joinAligned(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, double smallest,
+                      const SetAsideLines& walls);
 
 // Joins each glyph that no neighbour joined and that lies inside the box of a line: a piece of a glyph
 // above or beside the rest of it, as the upper box of 品.
@@ -43,9 +49,10 @@ void joinUnderscores(const std::vector<Glyph>& glyphs, const std::vector<bool>& 
 // its start or end: a word of one character (the 7 of 7 1/2"), but for a narrow one (a 1, which a font sets
 // in a wide cell) and a square one (a kanji or a part of one).
 void joinLoneWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, GlyphSets& sets,
-                   double smallest);
+                   double smallest, const SetAsideLines& walls);
 
 // Joins the words of a line: lines of about the same height on one baseline, a word space apart.
-void joinWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, GlyphSets& sets);
+void joinWords(const std::vector<Glyph>& glyphs, const std::vector<bool>& marked, bool upright, GlyphSets& sets,
+               const SetAsideLines& walls);
 
 }  // namespace kelvarin

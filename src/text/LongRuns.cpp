@@ -198,12 +198,12 @@ StrippedLines stripLongRuns(const VirtualVram& grid, std::int32_t longest, std::
     std::vector<LineSegment> acrossCrossings, upCrossings;
     findCrossings(cleared, across, true, widest, acrossCrossings);
     findCrossings(cleared, up, false, widest, upCrossings);
-    StrippedLines lines{{}, ClearedRuns(std::move(across), true), ClearedRuns(std::move(up), false)};
-    lines.givenBack = awayFromJunctions(acrossCrossings, lines.up);
-    const std::vector<LineSegment> upKept = awayFromJunctions(upCrossings, lines.across);
-    lines.givenBack.insert(lines.givenBack.end(), upKept.begin(), upKept.end());
-    setRuns(copy, lines.givenBack);
-    return lines;
+    StrippedLines stripped{{}, {ClearedRuns(std::move(across), true), ClearedRuns(std::move(up), false)}};
+    stripped.givenBack = awayFromJunctions(acrossCrossings, stripped.lines.up);
+    const std::vector<LineSegment> upKept = awayFromJunctions(upCrossings, stripped.lines.across);
+    stripped.givenBack.insert(stripped.givenBack.end(), upKept.begin(), upKept.end());
+    setRuns(copy, stripped.givenBack);
+    return stripped;
 }
 
 void clearRuns(CleanedGrid& copy, const std::vector<LineSegment>& runs) {

@@ -28,11 +28,16 @@ private:
     bool m_across = true;
 };
 
-// The lines across and up set aside from a copy of the page, and the cells of them given back.
-struct StrippedLines {
-    std::vector<LineSegment> givenBack;  // runs across or up
+// The long lines across and up set aside from a copy of the page.
+struct SetAsideLines {
     ClearedRuns across;
     ClearedRuns up;
+};
+
+// The lines set aside, and the cells of them given back.
+struct StrippedLines {
+    std::vector<LineSegment> givenBack;  // runs across or up
+    SetAsideLines lines;
 };
 
 // Clears the runs of grid longer than longest, across and up, in the copy (a copy of grid): the lines of

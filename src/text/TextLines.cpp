@@ -233,10 +233,10 @@ struct Orientations {
     std::vector<bool> across, up, rest;
 };
 
-Orientations orientationsOf(const std::vector<Glyph>& glyphs, const std::vector<bool>& aligned,
-                            const GlyphSizes& sizes) {
-    Orientations o{joinAligned(glyphs, aligned, false, sizes.smallest),
-                   joinAligned(glyphs, aligned, true, sizes.smallest),
+Orientations orientationsOf(const std::vector<Glyph>& glyphs, const std::vector<bool>& aligned, const GlyphSizes& sizes,
+                            const SetAsideLines& walls) {
+    Orientations o{joinAligned(glyphs, aligned, false, sizes.smallest, walls),
+                   joinAligned(glyphs, aligned, true, sizes.smallest, walls),
                    {},
                    {},
                    {}};
@@ -246,10 +246,10 @@ Orientations orientationsOf(const std::vector<Glyph>& glyphs, const std::vector<
     joinCommas(glyphs, aligned, true, o.columns);
     joinStops(glyphs, aligned, false, o.rows);
     joinStops(glyphs, aligned, true, o.columns);
-    joinWords(glyphs, aligned, false, o.rows);
-    joinWords(glyphs, aligned, true, o.columns);
-    joinLoneWords(glyphs, aligned, false, o.rows, sizes.smallest);
-    joinLoneWords(glyphs, aligned, true, o.columns, sizes.smallest);
+    joinWords(glyphs, aligned, false, o.rows, walls);
+    joinWords(glyphs, aligned, true, o.columns, walls);
+    joinLoneWords(glyphs, aligned, false, o.rows, sizes.smallest, walls);
+    joinLoneWords(glyphs, aligned, true, o.columns, sizes.smallest, walls);
     joinUnderscores(glyphs, aligned, false, o.rows);
     joinUnderscores(glyphs, aligned, true, o.columns);
     // The dots above a short word (the i of "is") lie outside its box but inside its line's.
@@ -289,13 +289,14 @@ Orientations orientationsOf(const std::vector<Glyph>& glyphs, const std::vector<
 
 }  // namespace
 
-std::vector<GlyphLine> groupIntoLines(const std::vector<Glyph>& glyphs, const GlyphSizes& sizes) {
+std::vector<GlyphLine> groupIntoLines(const std::vector<Glyph>& glyphs, const GlyphSizes& sizes,
+                                      const SetAsideLines& walls) {
     // Lines at other angles first, then rows and columns of the rest, then what is left near each other.
     std::vector<bool> aligned(glyphs.size(), true);
     AskewLines askew = findAskewLines(glyphs, sizes, aligned);
     joinMarksBeside(glyphs, askew, aligned);
     joinAskewWords(glyphs, sizes, askew);
-    Orientations o = orientationsOf(glyphs, aligned, sizes);
+    Orientations o = orientationsOf(glyphs, aligned, sizes, walls);
     LineKeeper keeper(glyphs, sizes);
     for (std::size_t k = 0; k < askew.members.size(); ++k) {
         keeper.keepAskew(std::move(askew.members[k]), askew.directions[k]);

@@ -19,8 +19,10 @@ struct GlyphLine {
 
 // Groups glyphs into lines: across (0° or 180°), up (90° or 270°), else at the angle fitted to their
 // centres. Neighbours along a line lie less than about a glyph apart and overlap across it; pieces of one
-// glyph join it. A glyph alone is a line only when it is at least sizes.smallest long.
-std::vector<GlyphLine> groupIntoLines(const std::vector<Glyph>& glyphs, const GlyphSizes& sizes);
+// glyph join it; a line across or up does not run across a line of the drawing set aside up or across
+// (walls). A glyph alone is a line only when it is at least sizes.smallest long.
+std::vector<GlyphLine> groupIntoLines(const std::vector<Glyph>& glyphs, const GlyphSizes& sizes,
+                                      const SetAsideLines& walls = {});
 
 // The box around the line's glyphs (its runs left empty).
 Glyph boxOf(const std::vector<Glyph>& glyphs, const GlyphLine& line);

@@ -292,7 +292,7 @@ void recogniseText(const VirtualVram& grid, double dotsPerMm, const ConversionOp
     const GlyphSizes sizes = GlyphSizes::forResolution(dotsPerMm);
     GlyphPage glyphs;
     findGlyphs(grid, sizes, glyphs, pool, toolkit);
-    std::vector<GlyphLine> lines = groupIntoLines(glyphs.glyphs, sizes);
+    std::vector<GlyphLine> lines = groupIntoLines(glyphs.glyphs, sizes, glyphs.lines);
     dropRunOnEnds(grid, glyphs.stripped.vram, glyphs.glyphs, lines);
 
     pass.CurrentStep = "文字を読む";

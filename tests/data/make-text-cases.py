@@ -8,11 +8,12 @@ under another in a halved diamond, an angle's value turned with its degree sign,
 a font of wide word spaces, a 1 plotted as strokes in a balloon, a line across on a scan turned 0.8°,
 a small word ending in a full stop, a title in lettering 8 mm high without a round letter, and two words
 joined by an underscore, a label at 30° standing on its guide line and one at 330° struck through by it, a value of two digits
-at 30° just above its dimension line, and a label struck through by a line across with a frayed edge.
+at 30° just above its dimension line, a label struck through by a line across with a frayed edge, and a word
+in a table's cell a few dots from the border with the next cell's word.
 Writes them as PBM files into the folder given as the only argument, with cases.txt listing
 per page: file, text, insertion x and y (dots, y from the bottom row), cap height (dots), angle
 (degrees counter-clockwise), and the geometry drawn with it (none, line, cell, circle, upright line, tag,
-stroke balloon, askew line, askew strike, askew line below, frayed strike; small: none, the lettering 2.2 mm high; large: none, 8 mm high).
+stroke balloon, askew line, askew strike, askew line below, frayed strike, cells; small: none, the lettering 2.2 mm high; large: none, 8 mm high).
 Also crossings.pbm, a page of crossing lines and circles without text."""
 import math
 import pathlib
@@ -57,6 +58,7 @@ CASES = [
     ("struck_askew", "MIDDLE", SANS, (150, 200), 330, "askew strike"),
     ("beside_an_askew_line", "45", SANS, (200, 400), 30, "askew line below"),
     ("struck_frayed", "DETAIL A", SANS, (150, 320), 0, "frayed strike"),
+    ("beside_a_cell_border", "NAME", SANS, (150, 320), 0, "cells"),
 ]
 
 
@@ -86,6 +88,14 @@ def draw_case(name, text, path, at, angle, geometry):
         draw.line((cx, cy + half, cx, cy + half + 80), fill=0, width=4)
         draw.line((60, cy + half + 80, SIZE - 60, cy + half + 80), fill=0, width=4)
         draw.text((at[0], cy - 12), "4", font=font_for(path, "4"), fill=0, anchor="ls")
+    elif geometry == "cells":
+        # Two cells of a table's row, this word in the left one and DATE in the right, the border between
+        # them a few dots from both; the border runs on through the rows above and below.
+        border = at[0] + round(font_for(path, text).getlength(text)) + 6
+        draw.line((border, at[1] - 130, border, at[1] + 70), fill=0, width=4)
+        for y in (at[1] - 130, at[1] - 60, at[1] + 10, at[1] + 70):
+            draw.line((at[0] - 40, y, border + 200, y), fill=0, width=4)
+        draw.text((border + 8, at[1]), "DATE", font=font_for(path, "DATE"), fill=0, anchor="ls")
     elif geometry == "stroke balloon":
         # A balloon on a leader round a 1 plotted as a pen's strokes, as CAD's single-stroke fonts draw it,
         # and a word that tells the page's text size.
