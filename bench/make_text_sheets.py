@@ -202,7 +202,9 @@ def part(sheet, x, y, rng):
     sheet.text("R3", (x + 3, y + h + 3), 3.0)
     # A chamfer's slant dimension, turned 30°, and a value at 45°.
     sheet.dimension((x + w + 18, y), (x + w + 18 + 26, y + 15), 4, "30°", height=3.0)
-    sheet.text("M8×1.25", (x + w + 20, y + h + 10), 3.0, 45)
+    # Above the plate where the sheet has room for it (some 15 mm up), else beside the plate.
+    above = y + h + 10 + 15 <= sheet.height / sheet.dpm - 8
+    sheet.text("M8×1.25", (x + w + 20, y + h + 10) if above else (x + w + 20, y + h - 25), 3.0, 45)
 
 
 def labels(sheet, x, y, rng):
@@ -244,6 +246,9 @@ def make(folder, name, paper, dpi, seed, touching=True, stroke=False):
         truth.extend(draw_text(image, to, sheet, entry) for entry in sheet.texts)
 
     page = render(sheet.width, sheet.height, sheet.lines, sheet.circles, sheet.arcs, rng, paint=more)
+    for t in truth:  # the truth holds only text drawn on the page
+        x0, y0, x1, y1 = t["box"]
+        assert 0 <= x0 and x1 <= sheet.width and 0 <= y0 and y1 <= sheet.height, (name, t["text"])
     page.save(f"{folder}/{name}.tif", compression="group4", dpi=(dpi, dpi))
     result = {"width": sheet.width, "height": sheet.height, "dpi": dpi, "skew": 0, "lines": sheet.lines,
               "circles": sheet.circles, "arcs": sheet.arcs, "text_boxes": [t["box"] for t in truth],
