@@ -25,6 +25,15 @@ std::vector<std::size_t> memberCounts(const std::vector<Glyph>& glyphs, GlyphSet
         [&](std::size_t& count, std::size_t i) { count += glyphSize(glyphs[i]) >= smallest / 2 ? 1 : 0; });
 }
 
+// The glyphs of each group at least half as long as its longest: a group's letters, not a sliver of a line
+// beside one of them.
+std::vector<std::size_t> fullSizeCounts(const std::vector<Glyph>& glyphs, GlyphSets& sets) {
+    const std::vector<double> longest =
+        sets.gather<double>([&](double& size, std::size_t i) { size = std::max(size, glyphSize(glyphs[i])); });
+    return sets.gather<std::size_t>(
+        [&](std::size_t& count, std::size_t i) { count += glyphSize(glyphs[i]) >= longest[sets.find(i)] / 2 ? 1 : 0; });
+}
+
 // The glyphs of each group but dust and dots that stand upright, clearly taller than wide.
 std::vector<std::size_t> uprightCounts(const std::vector<Glyph>& glyphs, GlyphSets& sets, double smallest) {
     constexpr double kTallness = 1.3;  // an upright letter's height in its width
@@ -258,6 +267,8 @@ Orientations orientationsOf(const std::vector<Glyph>& glyphs, const std::vector<
     const std::vector<std::size_t> inRow = memberCounts(glyphs, o.rows, sizes.smallest);
     const std::vector<std::size_t> inColumn = memberCounts(glyphs, o.columns, sizes.smallest);
     const std::vector<std::size_t> uprightInColumn = uprightCounts(glyphs, o.columns, sizes.smallest);
+    const std::vector<std::size_t> fullInRow = fullSizeCounts(glyphs, o.rows);
+    const std::vector<std::size_t> fullInColumn = fullSizeCounts(glyphs, o.columns);
     o.across.resize(glyphs.size());
     o.up.resize(glyphs.size());
     o.rest.resize(glyphs.size());
@@ -268,8 +279,10 @@ Orientations orientationsOf(const std::vector<Glyph>& glyphs, const std::vector<
         // its letters in line with those of the lines above and below (a font of fixed pitch): turned up, a
         // line's letters lie on their sides.
         const bool stackedRows = r > 1 && 2 * uprightInColumn[o.columns.find(i)] > c;
-        o.across[i] = r > 1 && (r >= c || stackedRows) && aligned[i];
-        o.up[i] = c > 1 && c > r && !stackedRows && aligned[i];
+        // As many in the row as in the column: the one with more glyphs of its full size.
+        const bool rowWins = r > c || (r == c && fullInRow[o.rows.find(i)] >= fullInColumn[o.columns.find(i)]);
+        o.across[i] = r > 1 && (rowWins || stackedRows) && aligned[i];
+        o.up[i] = c > 1 && !rowWins && !stackedRows && aligned[i];
         o.rest[i] = r <= 1 && c <= 1 && aligned[i];
     }
     // A glyph left alone up its column, whose other glyphs went across in longer rows, goes across in its
