@@ -127,7 +127,8 @@ std::unique_ptr<TempDir> text_recognition::folder;
 // make one large square group just above it; a tick across the junction of a double line up and a line across,
 // whose pieces in the corners stay geometry, beside a label whose font draws O as a 0; a value crossed by a
 // line up between two of its digits, far from any line across, which stays one line; a value in a stroke
-// font turned 90° beside its dimension line, a sliver of the line's edge beside its first digit.
+// font turned 90° beside its dimension line, a sliver of the line's edge beside its first digit; a label
+// repeated, one copy read less surely than the other, whose ink leaves the geometry too.
 TEST(text_crops, each_crop_reads_its_line_or_none) {
     const std::string folder = std::string(KELVARIN_TEST_DATA_DIR) + "/text-crops/";
     std::ifstream listing(folder + "cases.txt");

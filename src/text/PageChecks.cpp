@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "text/LineCues.h"
@@ -54,6 +55,31 @@ void keepZoneLetters(const VirtualVram& grid, std::vector<LineResult>& results) 
                 results[letters[a]].good = results[letters[b]].good = true;
             }
         }
+    }
+}
+
+void keepRepeatedReadings(std::vector<LineResult>& results) {
+    constexpr double kLeastConfidence = 40;
+    constexpr std::size_t kLeastCharacters = 3;
+    constexpr double kSizeRatio = 1.5;
+    const std::vector<LineResult> taken = [&] {
+        std::vector<LineResult> good;
+        std::copy_if(results.begin(), results.end(), std::back_inserter(good),
+                     [](const LineResult& r) { return r.good; });
+        return good;
+    }();
+    for (LineResult& result : results) {
+        const VectorText& text = result.text;
+        const bool latin = japaneseCharacters(text.text) == 0 &&
+                           std::any_of(text.text.begin(), text.text.end(),
+                                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+        if (result.good || text.confidence < kLeastConfidence || text.text.size() < kLeastCharacters || !latin) {
+            continue;
+        }
+        result.good = std::any_of(taken.begin(), taken.end(), [&](const LineResult& other) {
+            return other.text.text == text.text && text.height <= kSizeRatio * other.text.height &&
+                   other.text.height <= kSizeRatio * text.height;
+        });
     }
 }
 

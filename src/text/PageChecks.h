@@ -34,6 +34,12 @@ bool tellsTextSize(const LineResult& result);
 // from a mark of the drawing (a cross reads as X, a corner as L); marks do not come in such pairs.
 void keepZoneLetters(const VirtualVram& grid, std::vector<LineResult>& results);
 
+// Keeps a line read less surely than text needs when another line of the page, about as high, was taken
+// as text reading the same: a drawing repeats its labels and part numbers (TYP., FA0006,), and the engine
+// reads one copy less surely than another. The line needs a few characters, Latin letters or digits among
+// them, and a fair reading.
+void keepRepeatedReadings(std::vector<LineResult>& results);
+
 // Keeps the lines read less surely only when they are about as high as a line read surely: a drawing's
 // text comes in a few sizes, and the symbols and hatches the engine reads as text are of other sizes or
 // on pages without any text.

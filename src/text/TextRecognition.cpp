@@ -312,9 +312,18 @@ void recogniseText(const VirtualVram& grid, double dotsPerMm, const ConversionOp
         result.good = result.good && !oneCharacterRepeated(result.text.text);
     }
     keepLargeLetteringInLatin(glyphs.glyphs, lines, results);
+    std::vector<bool> readAsText(results.size());
+    std::transform(results.begin(), results.end(), readAsText.begin(), [](const LineResult& r) { return r.good; });
     keepZoneLetters(grid, results);
+    keepRepeatedReadings(results);
     keepTextOfThePagesSizes(results);
     keepTextOfThePagesDirection(results);
+    // A line the page vouched for is written along its baseline too.
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].good && !readAsText[i]) {
+            results[i].text.degrees = baselineDegrees(glyphs.glyphs, lines[i], results[i].text.degrees);
+        }
+    }
     copyGrid(grid, page.withoutText, toolkit);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!results[i].good) {
