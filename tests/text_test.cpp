@@ -305,6 +305,26 @@ Glyph strokeGlyph(const std::vector<Point>& path, double pen) {
     return glyph;
 }
 
+// A grid of 200 by 200 cells with the glyphs' cells set.
+struct PaintedGrid {
+    static constexpr std::int32_t kSize = 200;
+    std::vector<std::uint8_t> rows = std::vector<std::uint8_t>(kSize * kSize / 8, 0);
+    VirtualVram grid;
+
+    explicit PaintedGrid(const std::vector<Glyph>& glyphs) {
+        for (const Glyph& g : glyphs) {
+            for (const LineSegment& run : g.runs) {
+                for (std::int32_t x = std::max(run.StartX, 0); x < std::min(run.StartX + run.SpanX, kSize); ++x) {
+                    if (run.StartY >= 0 && run.StartY < kSize) {
+                        rows[static_cast<std::size_t>(run.StartY * kSize + x) / 8] |= std::uint8_t(0x80 >> (x % 8));
+                    }
+                }
+            }
+        }
+        grid.attach(rows, kSize, kSize, kSize / 8);
+    }
+};
+
 // Points along a circle from start to end degrees.
 std::vector<Point> arcPath(Point centre, double radius, double start, double end) {
     std::vector<Point> path;
@@ -434,20 +454,36 @@ TEST(text_glyphs, ends_of_lines_are_told_from_characters) {
         {"1 alone", one(100, 40), {}, false},
     };
     for (const Case& c : cases) {
-        constexpr std::int32_t kSize = 200;
-        std::vector<std::uint8_t> rows(kSize * kSize / 8, 0);
         std::vector<Glyph> painted = c.lines;
         painted.push_back(c.glyph);
-        for (const Glyph& g : painted) {
-            for (const LineSegment& run : g.runs) {
-                for (std::int32_t x = run.StartX; x < run.StartX + run.SpanX; ++x) {
-                    rows[static_cast<std::size_t>(run.StartY * kSize + x) / 8] |= std::uint8_t(0x80 >> (x % 8));
-                }
-            }
-        }
-        VirtualVram grid;
-        grid.attach(rows, kSize, kSize, kSize / 8);
-        EXPECT_EQ(endsALine(grid, c.glyph), c.end) << c.name;
+        PaintedGrid page(painted);
+        EXPECT_EQ(endsALine(page.grid, c.glyph), c.end) << c.name;
+    }
+}
+
+// A character in a balloon's ring is in a balloon and in an outline; in a tag's half, only in an outline;
+// in a table's wide cell or alone, in neither.
+TEST(text_glyphs, outlines_around_a_character_are_found) {
+    const Glyph one = strokeGlyph({{96, 69}, {100, 73}, {100, 40}}, 3);
+    struct Case {
+        const char* name;
+        std::vector<Glyph> drawn;
+        bool balloon, outline;
+    };
+    const std::vector<Case> cases = {
+        {"balloon", {strokeGlyph(arcPath({100, 56}, 30, 0, 360), 3)}, true, true},
+        {"half of a tag", {strokeGlyph({{40, 82}, {160, 82}, {100, 0}, {40, 82}}, 3)}, false, true},
+        {"wide cell", {strokeGlyph({{20, 30}, {180, 30}, {180, 90}, {20, 90}, {20, 30}}, 3)}, false, false},
+        {"alone", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Glyph> painted = c.drawn;
+        painted.push_back(one);
+        PaintedGrid page(painted);
+        const std::vector<Glyph> glyphs = {one};
+        const GlyphLine line{{0}, {0, 90}};
+        EXPECT_EQ(inBalloon(page.grid, glyphs, line), c.balloon) << c.name;
+        EXPECT_EQ(inOutline(page.grid, glyphs, line), c.outline) << c.name;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -68,27 +69,47 @@ bool CharacterCells::square() const {
     return count >= 2 && medianWidth >= kLeastSquareWidth && widestWidth <= kWidestCharacter;
 }
 
-bool inBalloon(const VirtualVram& grid, const std::vector<Glyph>& glyphs, const GlyphLine& line) {
+namespace {
+
+// How far ink lies from the line's centre on rays all round, or nothing when a ray finds none close: the
+// outline of a balloon or a tag around the line.
+std::optional<std::vector<double>> outlineAround(const VirtualVram& grid, const std::vector<Glyph>& glyphs,
+                                                 const GlyphLine& line, double farthest) {
     constexpr int kRays = 16;
-    constexpr double kFarthest = 2.5;   // a balloon's radius at most, in the line's half sizes
-    constexpr double kRoundness = 0.3;  // the spread of the ring's distances, of their mean
     const Glyph box = boxOf(glyphs, line);
     const Point centre{box.centreX(), box.centreY()};
     const double half = std::hypot(box.width(), box.height()) / 2;
     const InkProbe ink(grid);
-    double nearest = INFINITY, farthest = 0, sum = 0;
+    std::vector<double> hits;
     for (int k = 0; k < kRays; ++k) {
         const double radians = 2 * std::numbers::pi * k / kRays;
         const InkRay ray(ink, centre, {std::cos(radians), std::sin(radians)}, 1);
-        const double hit = ray.firstInk(half + 1, kFarthest * half);
-        if (hit > kFarthest * half) {
-            return false;
+        const double hit = ray.firstInk(half + 1, farthest * half);
+        if (hit > farthest * half) {
+            return std::nullopt;
         }
-        nearest = std::min(nearest, hit);
-        farthest = std::max(farthest, hit);
-        sum += hit;
+        hits.push_back(hit);
     }
-    return farthest - nearest <= kRoundness * sum / kRays;
+    return hits;
+}
+
+}  // namespace
+
+bool inBalloon(const VirtualVram& grid, const std::vector<Glyph>& glyphs, const GlyphLine& line) {
+    constexpr double kFarthest = 2.5;   // the ring's distance at most, in the line's half sizes
+    constexpr double kRoundness = 0.3;  // the spread of the ring's distances, of their mean
+    const std::optional<std::vector<double>> hits = outlineAround(grid, glyphs, line, kFarthest);
+    if (!hits) {
+        return false;
+    }
+    const auto [nearest, farthest] = std::minmax_element(hits->begin(), hits->end());
+    const double mean = std::accumulate(hits->begin(), hits->end(), 0.0) / static_cast<double>(hits->size());
+    return *farthest - *nearest <= kRoundness * mean;
+}
+
+bool inOutline(const VirtualVram& grid, const std::vector<Glyph>& glyphs, const GlyphLine& line) {
+    constexpr double kFarthest = 4;  // a tag's corners from the character in its half, in the line's half sizes
+    return outlineAround(grid, glyphs, line, kFarthest).has_value();
 }
 
 bool endsALine(const VirtualVram& grid, const Glyph& glyph) {

@@ -22,6 +22,10 @@ int parallelLineSide(const VirtualVram& grid, const LineFrame& frame);
 // number (its leader may leave it).
 bool inBalloon(const VirtualVram& grid, const std::vector<Glyph>& glyphs, const GlyphLine& line);
 
+// Whether an outline of ink of any shape encloses the line close around it: a balloon, a tag's half, a
+// small frame.
+bool inOutline(const VirtualVram& grid, const std::vector<Glyph>& glyphs, const GlyphLine& line);
+
 // Whether the glyph is the end of a line of the drawing that runs up or across: from the middle of its
 // topmost, lowest, leftmost or rightmost ink, ink goes on straight outward for longer than the glyph (an
 // arrowhead on its dimension line, a tick). A character alone ends at most on a line across its stroke.

@@ -90,7 +90,7 @@ bool onlyStrokeKana(const std::string& text) { return strokeKanaShare(text) == 1
 // needs more confidence, short words and stroke kana more, and a lone letter more still (a cross reads as
 // x, an arrowhead as V, a corner as L); each Japanese character needs a square cell (a zigzag reads as
 // ーぐツー, a hatch as てっ).
-bool plausible(const VectorText& text, const CharacterCells& cells, std::size_t glyphs, bool inBalloon) {
+bool plausible(const VectorText& text, const CharacterCells& cells, std::size_t glyphs, bool enclosed) {
     constexpr double kLeastLoneLetterConfidence = 95;
     const std::string& t = text.text;
     const bool hasDigit = std::any_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -104,8 +104,8 @@ bool plausible(const VectorText& text, const CharacterCells& cells, std::size_t 
     if (loneCharacter && std::abs(turn) > 1 && std::abs(turn - 90) > 1) {
         return false;
     }
-    // A balloon holds an item's number: a number there needs no more than a line does.
-    double least = glyphs > 1 || (inBalloon && isDrawingValue(t)) ? kLeastTextConfidence : kLeastGlyphConfidence;
+    // A balloon or a tag holds an item's number: a number there needs no more than a line does.
+    double least = glyphs > 1 || (enclosed && isDrawingValue(t)) ? kLeastTextConfidence : kLeastGlyphConfidence;
     if (loneLetter) {
         least = kLeastLoneLetterConfidence;
     } else if (shortWord || onlyStrokeKana(t)) {
@@ -237,7 +237,7 @@ bool takenAsText(const VirtualVram& grid, const std::vector<Glyph>& glyphs, cons
     const bool japanese = best.readInJapanese;
     const bool good =
         japanese || plausible(best.text, characterCells(glyphs, line, frameOf(glyphs, line, best.text.degrees)),
-                              line.glyphs.size(), line.glyphs.size() == 1 && inBalloon(grid, glyphs, line));
+                              line.glyphs.size(), line.glyphs.size() == 1 && inOutline(grid, glyphs, line));
     const double turn = std::remainder(best.text.degrees, 90.0);
     const std::string& text = best.text.text;
     const bool misplacedJapanese =
