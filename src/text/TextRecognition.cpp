@@ -104,9 +104,10 @@ bool plausible(const VectorText& text, const CharacterCells& cells, std::size_t 
     if (loneCharacter && std::abs(turn) > 1 && std::abs(turn - 90) > 1) {
         return false;
     }
-    // A balloon or a tag holds an item's number: a number there needs no more than a line does.
+    // A balloon or a tag holds an item's number or letter: a number there needs no more than a line does,
+    // and a letter no more than a character alone.
     double least = glyphs > 1 || (enclosed && isDrawingValue(t)) ? kLeastTextConfidence : kLeastGlyphConfidence;
-    if (loneLetter) {
+    if (loneLetter && !enclosed) {
         least = kLeastLoneLetterConfidence;
     } else if (shortWord || onlyStrokeKana(t)) {
         least = std::max(least, kSureConfidence);
